@@ -33,6 +33,9 @@ std::string HttpError::reason() const {
     switch (kind) {
         case Kind::status:
             if (status == 404 || status == 410) return said(QT_TRANSLATE_NOOP("HttpError", "File not found on the server (%1)"), code);
+            if (status == 407)
+                return said(QT_TRANSLATE_NOOP("HttpError", "The proxy asks for a user name and password (407): give them "
+                                                           "in its address, as in http_proxy=http://user:password@host:port"));
             if (status == 429 || status == 503) return said(QT_TRANSLATE_NOOP("HttpError", "The server is busy (%1)"), code);
             if (status >= 500) return said(QT_TRANSLATE_NOOP("HttpError", "Server error %1"), code);
             return said(QT_TRANSLATE_NOOP("HttpError", "The server refused the file (%1)"), code);
@@ -188,7 +191,12 @@ curl_slist* fileRequestHeaders(const std::string& validator) {
     return headers;
 }
 
-HttpError errorOf(CURLcode result, const std::string& url) {
+HttpError errorOf(CURLcode result, const std::string& url, CURL* easy) {
+    // A proxy that refused the tunnel for want of credentials: the same as its 407 to a plain
+    // request, whatever libcurl made of it.
+    long tunnel = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnel) == CURLE_OK && tunnel == 407)
+        return HttpError("HTTP 407", HttpError::Kind::status, 407);
     std::string host = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
     host = host.substr(0, host.find_first_of("/?#"));
     HttpError::Kind kind = HttpError::Kind::network;

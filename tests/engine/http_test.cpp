@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -498,6 +502,45 @@ TEST(HttpClient, TheEnvironmentsProxiesAreUsedAsCurlUsesThem) {
     StringSink sink;
     EXPECT_THROW(client.get("http://movies.example/f.avi", sink), HttpError);  // the proxy has no such file
     EXPECT_EQ(proxy.requests("http://movies.example/f.avi"), 1);
+    // A proxy that wants credentials says so, for plain requests and for tunnels alike.
+    const std::string wanted = "The proxy asks for a user name and password (407): give them in its address, as in "
+                               "http_proxy=http://user:password@host:port";
+    proxy.setFile("http://movies.example/f.avi", "the file");
+    proxy.setFault("http://movies.example/f.avi", Fault::failWith(407));
+    try {
+        client.get("http://movies.example/f.avi", sink);
+        ADD_FAILURE() << "no error";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.reason(), wanted);
+    }
+    const int tunnels = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(tunnels, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(tunnels, 1), 0);
+    ::getsockname(tunnels, reinterpret_cast<sockaddr*>(&address), &size);
+    std::thread refuser([tunnels] {
+        const int peer = ::accept(tunnels, nullptr, nullptr);
+        char request[4096];
+        (void)!::read(peer, request, sizeof request);
+        const std::string answer = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+                                   "Content-Length: 0\r\n\r\n";
+        (void)!::write(peer, answer.data(), answer.size());
+        ::close(peer);
+    });
+    ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+    try {
+        client.get("https://movies.example/f.avi", sink);
+        ADD_FAILURE() << "no error";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.reason(), wanted);
+    }
+    refuser.join();
+    ::close(tunnels);
+    ::unsetenv("https_proxy");
+
     ::setenv("no_proxy", "127.0.0.1", 1);
     client.get(direct.baseURL() + "/f.avi", sink);
     EXPECT_EQ(sink.bytes, "direct bytes");
