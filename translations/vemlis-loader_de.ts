@@ -63,6 +63,10 @@
         <source>Server %1 not found</source>
         <translation>Server %1 nicht gefunden</translation>
     </message>
+    <message>
+        <source>The proxy asks for a user name and password (407): give them in its address, as in http_proxy=http://user:password@host:port</source>
+        <translation>Der Proxy verlangt einen Benutzernamen und ein Passwort (407): bitte in seiner Adresse angeben, etwa http_proxy=http://benutzer:passwort@host:port</translation>
+    </message>
 </context>
 <context>
     <name>LoadThread</name>
@@ -558,6 +562,20 @@ What was saved there before is kept.</source>
 %1
 %2
 Was dort zuvor gespeichert war, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file.</source>
+        <translation>Es ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The state of the downloads could not be read from
+%1
+%2
+The program starts without it.</source>
+        <translation>Der Stand der Downloads konnte nicht gelesen werden aus
+%1
+%2
+Das Programm startet ohne ihn.</translation>
     </message>
 </context>
 <context>
