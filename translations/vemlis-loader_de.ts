@@ -67,6 +67,10 @@
         <source>The proxy asks for a user name and password (407): give them in its address, as in http_proxy=http://user:password@host:port</source>
         <translation>Der Proxy verlangt einen Benutzernamen und ein Passwort (407): bitte in seiner Adresse angeben, etwa http_proxy=http://benutzer:passwort@host:port</translation>
     </message>
+    <message>
+        <source>No server answers at %1</source>
+        <translation>Kein Server antwortet unter %1</translation>
+    </message>
 </context>
 <context>
     <name>LoadThread</name>
@@ -101,6 +105,30 @@ ist größer als %2 MB.</translation>
     <message>
         <source>The downloaded file could not be read: %1</source>
         <translation>Die heruntergeladene Datei konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The answer from
+%1
+is not a list of episodes.</source>
+        <translation>Die Antwort von
+%1
+ist keine Liste der Folgen.</translation>
+    </message>
+    <message>
+        <source>The server has no list of episodes at
+%1
+%2</source>
+        <translation>Der Server hat keine Liste der Folgen unter
+%1
+%2</translation>
+    </message>
+    <message>
+        <source>The list of episodes could not be loaded from
+%1
+%2</source>
+        <translation>Die Liste der Folgen konnte nicht geladen werden von
+%1
+%2</translation>
     </message>
 </context>
 <context>
@@ -431,6 +459,31 @@ ist größer als %2 MB.</translation>
     </message>
 </context>
 <context>
+    <name>vemlis::AddressDialog</name>
+    <message>
+        <source>Vemlis loader</source>
+        <translation>Vemlis loader</translation>
+    </message>
+    <message>
+        <source>&amp;Address of the list of episodes:</source>
+        <translation>Adresse der &amp;Liste der Folgen:</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>The address of the list of episodes is not an http:// or https:// address:
+%1</source>
+        <translation>Die Adresse der Liste der Folgen ist keine http://- oder https://-Adresse:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>vemlis::DataFolder</name>
     <message>
         <source>The address of the list of episodes is not an http:// or https:// address:
@@ -441,6 +494,10 @@ ist größer als %2 MB.</translation>
     <message>
         <source>(set by VEMLIS_CATALOGUE_URL)</source>
         <translation>(gesetzt durch VEMLIS_CATALOGUE_URL)</translation>
+    </message>
+    <message>
+        <source>(set as Url in [Catalogue] of the settings)</source>
+        <translation>(gesetzt als Url in [Catalogue] der Einstellungen)</translation>
     </message>
 </context>
 <context>
@@ -531,6 +588,24 @@ ist schon an einen anderen Film vergeben: %2. Bitte wählen Sie einen anderen Na
         <source>&amp;When the queue is done:</source>
         <translation>&amp;Wenn die Warteschlange fertig ist:</translation>
     </message>
+    <message>
+        <source>Used from the next start. Empty: %1</source>
+        <translation>Gilt ab dem nächsten Start. Leer: %1</translation>
+    </message>
+    <message>
+        <source>Set by VEMLIS_CATALOGUE_URL: %1</source>
+        <translation>Gesetzt durch VEMLIS_CATALOGUE_URL: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Address of the list of episodes:</source>
+        <translation>Adresse der &amp;Liste der Folgen:</translation>
+    </message>
+    <message>
+        <source>The address of the list of episodes is not an http:// or https:// address:
+%1</source>
+        <translation>Die Adresse der Liste der Folgen ist keine http://- oder https://-Adresse:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vemlis::SingleInstance</name>
@@ -619,6 +694,10 @@ Das Programm startet ohne ihn.</translation>
     <message>
         <source>Speed limit, download hours, and what happens when the queue is done (Ctrl+,)</source>
         <translation>Geschwindigkeitsbegrenzung, Download-Zeiten und was geschieht, wenn die Warteschlange fertig ist (Strg+,)</translation>
+    </message>
+    <message>
+        <source>The list of episodes could not be loaded</source>
+        <translation>Die Liste der Folgen konnte nicht geladen werden</translation>
     </message>
 </context>
 <context>
