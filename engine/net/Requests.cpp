@@ -1,8 +1,6 @@
 // How every request of the client is set up, and how its answers and failures are read.
 #include <sys/socket.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -15,52 +13,6 @@
 #include "engine/net/TransferLimits.h"
 
 namespace vemlis {
-
-namespace {
-
-// The reason in the user's language (English unless a translation is installed).
-std::string said(const char* english, const QString& first = {}, const QString& second = {}) {
-    QString text = QCoreApplication::translate("HttpError", english);
-    if (!first.isNull()) text = text.arg(first);
-    if (!second.isNull()) text = text.arg(second);
-    return text.toStdString();
-}
-
-}  // namespace
-
-std::string HttpError::reason() const {
-    const QString code = QString::number(status);
-    switch (kind) {
-        case Kind::status:
-            if (status == 404 || status == 410) return said(QT_TRANSLATE_NOOP("HttpError", "File not found on the server (%1)"), code);
-            if (status == 407)
-                return said(QT_TRANSLATE_NOOP("HttpError", "The proxy asks for a user name and password (407): give them "
-                                                           "in its address, as in http_proxy=http://user:password@host:port"));
-            if (status == 429 || status == 503) return said(QT_TRANSLATE_NOOP("HttpError", "The server is busy (%1)"), code);
-            if (status >= 500) return said(QT_TRANSLATE_NOOP("HttpError", "Server error %1"), code);
-            return said(QT_TRANSLATE_NOOP("HttpError", "The server refused the file (%1)"), code);
-        case Kind::stalled: return said(QT_TRANSLATE_NOOP("HttpError", "No answer from the server"));
-        case Kind::cutShort: return said(QT_TRANSLATE_NOOP("HttpError", "Connection lost"));
-        case Kind::brokenOff: return said(QT_TRANSLATE_NOOP("HttpError", "Stopped"));
-        case Kind::tooLarge: return said(QT_TRANSLATE_NOOP("HttpError", "The answer is too large"));
-        case Kind::changed: return said(QT_TRANSLATE_NOOP("HttpError", "The file changed on the server"));
-        case Kind::wrongRange:
-            return said(QT_TRANSLATE_NOOP("HttpError", "The server sent another part of the file than asked for"));
-        case Kind::rangesIgnored:
-            return said(QT_TRANSLATE_NOOP("HttpError", "The server sends the whole file instead of a part"));
-        case Kind::encoded:
-            return said(QT_TRANSLATE_NOOP("HttpError", "The server sent the file compressed (%1)"), QString::fromUtf8(what()));
-        case Kind::certificate:
-            return said(QT_TRANSLATE_NOOP("HttpError", "Secure connection to %1 failed: %2"), QString::fromStdString(host),
-                        QString::fromUtf8(what()));
-        case Kind::redirect:
-            return said(QT_TRANSLATE_NOOP("HttpError", "The server sent the download to an address that is not allowed"));
-        case Kind::notFound: return said(QT_TRANSLATE_NOOP("HttpError", "Server %1 not found"), QString::fromStdString(host));
-        case Kind::refused: return said(QT_TRANSLATE_NOOP("HttpError", "No server answers at %1"), QString::fromStdString(host));
-        case Kind::network: break;
-    }
-    return said(QT_TRANSLATE_NOOP("HttpError", "Connection lost"));
-}
 
 bool headerValue(std::string_view line, std::string_view name, std::string& value) {
     if (line.size() <= name.size() || line[name.size()] != ':') return false;
